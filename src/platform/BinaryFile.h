@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: MIT
+// Read-only binary access to one file by path: the readers' only way to the file system.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace mirelvo::platform {
+
+// One open file. It is opened for reading only while other programs may go on reading and
+// writing it. Sizes and positions are signed 32-bit: a file of 2 GiB or more does not open.
+// The file is closed by Close() or, on every other path, by the destructor.
+class BinaryFile {
+public:
+    // Small reads may be served from one larger read ahead of them, for callers that walk a
+    // file in many small steps; the bytes a read delivers are the same either way.
+    enum class ReadAhead { Off, On };
+
+    explicit BinaryFile(ReadAhead readAhead = ReadAhead::Off) : readAhead_(readAhead) {}
+    ~BinaryFile();
+    BinaryFile(const BinaryFile&) = delete;
+    BinaryFile& operator=(const BinaryFile&) = delete;
+
+    // Opens an existing regular file (links followed) below 2 GiB; the path is the file
+    // system's bytes as given. The position starts at 0.
+    bool Open(const std::string& path);
+    bool IsOpen() const;
+
+    // The file's length in bytes, taken when it was opened.
+    std::int32_t Size() const { return size_; }
+    std::int32_t Position() const { return position_; }
+
+    // Moves to an absolute position. A position before the start, or beyond what a signed
+    // 32-bit position can hold, fails and leaves the position unchanged. A position past the
+    // end is allowed; reads there deliver nothing.
+    bool Seek(std::int64_t position);
+
+    // Reads `count` bytes at the position and advances past what arrived. Fails on a read
+    // error or when fewer than `count` bytes arrive.
+    bool ReadExact(void* buffer, std::int32_t count);
+
+    // Reads up to `count` bytes at the position and advances past what arrived. Returns how
+    // many arrived (fewer only at the end of the file), or -1 on a read error.
+    std::int32_t ReadSome(void* buffer, std::int32_t count);
+
+    // Closes the file; false when closing failed. Closing a file that is not open succeeds.
+    bool Close();
+
+    // Bytes delivered by the operating system since the file was opened; for benchmarks.
+    std::int64_t BytesFetched() const { return bytesFetched_; }
+
+private:
+    std::int32_t FetchAt(std::int32_t position, void* buffer, std::int32_t count);
+
+    static constexpr std::int32_t kAheadSize = 8192;
+    static constexpr std::int32_t kAheadLimit = 1024; // larger reads bypass the read-ahead
+
+    ReadAhead readAhead_;
+#if defined(_WIN32)
+    void* handle_ = nullptr;
+#else
+    int fd_ = -1;
+#endif
+    std::int32_t size_ = 0;
+    std::int32_t position_ = 0;
+    std::int64_t bytesFetched_ = 0;
+    std::int32_t aheadStart_ = 0;
+    std::int32_t aheadLength_ = 0;
+    std::array<unsigned char, kAheadSize> ahead_; // filled only as far as aheadLength_
+};
+
+} // namespace mirelvo::platform
