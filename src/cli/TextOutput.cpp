@@ -53,10 +53,17 @@ char32_t DecodeUtf8(std::string_view s, std::size_t& i) {
 void AppendEscaped(std::string& out, char32_t cp) {
     char buffer[8];
     switch (cp) {
-    case U'\t': out += "\\t"; return;
-    case U'\n': out += "\\n"; return;
-    case U'\r': out += "\\r"; return;
-    default: break;
+    case U'\t':
+        out += "\\t";
+        return;
+    case U'\n':
+        out += "\\n";
+        return;
+    case U'\r':
+        out += "\\r";
+        return;
+    default:
+        break;
     }
     if (cp < 0x80) {
         std::snprintf(buffer, sizeof buffer, "\\x%02x", static_cast<unsigned>(cp));
@@ -66,7 +73,9 @@ void AppendEscaped(std::string& out, char32_t cp) {
     out += buffer;
 }
 
-bool IsControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
+bool IsControl(char32_t cp) {
+    return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
+}
 
 } // namespace
 

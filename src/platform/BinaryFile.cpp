@@ -22,16 +22,20 @@ namespace {
 constexpr std::int64_t kMaxSize = std::numeric_limits<std::int32_t>::max();
 } // namespace
 
-BinaryFile::~BinaryFile() { Close(); }
+BinaryFile::~BinaryFile() {
+    Close();
+}
 
 #if defined(_WIN32)
 
-bool BinaryFile::IsOpen() const { return handle_ != nullptr; }
+bool BinaryFile::IsOpen() const {
+    return handle_ != nullptr;
+}
 
 bool BinaryFile::Open(const std::string& path) {
     Close();
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         return false;
     }
@@ -70,7 +74,9 @@ bool BinaryFile::Close() {
 
 #else
 
-bool BinaryFile::IsOpen() const { return fd_ >= 0; }
+bool BinaryFile::IsOpen() const {
+    return fd_ >= 0;
+}
 
 bool BinaryFile::Open(const std::string& path) {
     Close();
@@ -151,8 +157,9 @@ std::int32_t BinaryFile::ReadSome(void* buffer, std::int32_t count) {
     if (readAhead_ == ReadAhead::Off || count > kAheadLimit) {
         got = FetchAt(position_, buffer, count);
     } else {
-        const bool inside = position_ >= aheadStart_ &&
-                            std::int64_t{position_} + count <= std::int64_t{aheadStart_} + aheadLength_;
+        const bool inside =
+            position_ >= aheadStart_ &&
+            std::int64_t{position_} + count <= std::int64_t{aheadStart_} + aheadLength_;
         if (!inside) {
             const std::int32_t fetched = FetchAt(position_, ahead_.data(), kAheadSize);
             if (fetched < 0) {

@@ -7,6 +7,7 @@
 
 namespace mirelvo {
 
+// clang-format off
 const std::array<std::string_view, 148> GenreNames = {
     "Blues", "Classic Rock", "Country", "Dance", "Disco", "Funk", "Grunge", "Hip-Hop", // 0
     "Jazz", "Metal", "New Age", "Oldies", "Other", "Pop", "R&B", "Rap",                // 8
@@ -32,6 +33,7 @@ const std::array<std::string_view, 148> GenreNames = {
     "Black Metal", "Crossover", "Contemporary Christian", "Christian Rock",            // 138
     "Merengue", "Salsa", "Trash Metal", "Anime", "JPop", "Synthpop",                   // 142
 };
+// clang-format on
 
 namespace id3v1 {
 
@@ -83,7 +85,9 @@ std::uint8_t GetTagVersion(const TagBlock& Block) {
 
 } // namespace id3v1
 
-TID3v1::TID3v1() { ResetData(); }
+TID3v1::TID3v1() {
+    ResetData();
+}
 
 void TID3v1::ResetData() {
     FTagFound = false;

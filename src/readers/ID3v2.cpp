@@ -13,27 +13,45 @@ namespace mirelvo {
 
 namespace id3v2 {
 
+// clang-format off
 const std::array<std::string_view, kFrameCount> FrameIdsNew = {
     "TIT2", "TPE1", "TALB", "TRCK", "TYER", "TCON", "COMM", "TCOM", "TENC", "TCOP", // 1-10
     "TLAN", "WXXX", "TDRC", "TOPE", "TIT1", "TOAL", "TRIT", "TINT", "TEXT", "TEST", // 11-20
     "TIDM", "TCAR", "TVIN", "TMXI", "TMXF", "TRFI", "TRFF", "TCAD", "TSUC", "TGRA", // 21-30
     "TVOC", "TTPE", "TPIN", "TPFI", "TPMI",                                         // 31-35
 };
+// clang-format on
 
+// clang-format off
 const std::array<std::string_view, kFrameCount> FrameIdsOld = {
     "TT2", "TP1", "TAL", "TRK", "TYE", "TCO", "COM", "TCM", "TEN", "TCR", // 1-10
     "TLA", "WXX", "TOR", "TOA", "TT1", "TOT", "TRI", "TIN", "TEX", "TES", // 11-20
     "TID", "TCA", "TVI", "TMI", "TMF", "TRI", "TRF", "TCD", "TSU", "TGR", // 21-30
     "TVO", "TTP", "TPI", "TPF", "TPM",                                    // 31-35
 };
+// clang-format on
 
 namespace {
 
 // Slot numbers (1-based, as the frame-ID tables count them).
 enum Slot : std::size_t {
-    kTitle = 1, kArtist, kAlbum, kTrack, kYear, kGenre, kComment, kComposer, kEncodedBy,
-    kCopyright, kLanguage, kUrlLink, kYearFallback, kArtistFallback, kTitleFallback,
-    kAlbumFallback, kFirstExtra,
+    kTitle = 1,
+    kArtist,
+    kAlbum,
+    kTrack,
+    kYear,
+    kGenre,
+    kComment,
+    kComposer,
+    kEncodedBy,
+    kCopyright,
+    kLanguage,
+    kUrlLink,
+    kYearFallback,
+    kArtistFallback,
+    kTitleFallback,
+    kAlbumFallback,
+    kFirstExtra,
 };
 
 constexpr unsigned char kFooterFlag = 0x10;
@@ -52,7 +70,8 @@ struct FrameLayout {
 // that version whose size bytes use the eighth bit was written with plain sizes.
 std::uint32_t NewFrameSize(const unsigned char* header, unsigned char majorVersion) {
     const unsigned char* size = header + 4;
-    const bool syncsafe = majorVersion == 4 && ((size[0] | size[1] | size[2] | size[3]) & 0x80) == 0;
+    const bool syncsafe =
+        majorVersion == 4 && ((size[0] | size[1] | size[2] | size[3]) & 0x80) == 0;
     if (syncsafe) {
         return std::uint32_t{size[0]} << 21 | std::uint32_t{size[1]} << 14 |
                std::uint32_t{size[2]} << 7 | std::uint32_t{size[3]};
@@ -63,19 +82,26 @@ std::uint32_t NewFrameSize(const unsigned char* header, unsigned char majorVersi
     return Swap32(fileOrder);
 }
 
-bool NewFrameIsKept(const unsigned char* header) { return (header[9] & kSkipFrameFlag) == 0; }
+bool NewFrameIsKept(const unsigned char* header) {
+    return (header[9] & kSkipFrameFlag) == 0;
+}
 
 // Size bytes 3 to 5, big-endian 24-bit.
 std::uint32_t OldFrameSize(const unsigned char* header, unsigned char) {
-    return std::uint32_t{header[3]} << 16 | std::uint32_t{header[4]} << 8 | std::uint32_t{header[5]};
+    return std::uint32_t{header[3]} << 16 | std::uint32_t{header[4]} << 8 |
+           std::uint32_t{header[5]};
 }
 
-bool OldFrameIsKept(const unsigned char*) { return true; }
+bool OldFrameIsKept(const unsigned char*) {
+    return true;
+}
 
 constexpr FrameLayout kNewLayout{10, 4, NewFrameSize, NewFrameIsKept};
 constexpr FrameLayout kOldLayout{6, 3, OldFrameSize, OldFrameIsKept};
 
-bool IsUpperAsciiLetter(unsigned char c) { return c >= 'A' && c <= 'Z'; }
+bool IsUpperAsciiLetter(unsigned char c) {
+    return c >= 'A' && c <= 'Z';
+}
 
 // Walks the frames from offset 10 up to the tag's end, keeping at most 500 bytes of each.
 // A short read, a failing read or repositioning, or a size of 2^31 or more ends the walk.
@@ -176,7 +202,8 @@ std::string GetANSI(std::string_view Source) {
     for (; pair < pairs; ++pair) {
         const unsigned char first = byte(1 + 2 * pair);
         const unsigned char second = byte(2 + 2 * pair);
-        const auto unit = static_cast<char16_t>(bigEndian ? first << 8 | second : second << 8 | first);
+        const auto unit =
+            static_cast<char16_t>(bigEndian ? first << 8 | second : second << 8 | first);
         if (unit == 0) {
             break;
         }
@@ -207,7 +234,8 @@ bool StrToInt32(std::string_view Text, std::int32_t& Value) {
     } else if (i < Text.size() && (Text[i] == '$' || Text[i] == 'x' || Text[i] == 'X')) {
         hex = true;
         ++i;
-    } else if (i + 1 < Text.size() && Text[i] == '0' && (Text[i + 1] == 'x' || Text[i + 1] == 'X')) {
+    } else if (i + 1 < Text.size() && Text[i] == '0' &&
+               (Text[i + 1] == 'x' || Text[i + 1] == 'X')) {
         hex = true;
         i += 2;
     }
@@ -271,8 +299,10 @@ std::string ExtractText(std::string_view Source, bool WithLanguage) {
     }
     const char encoding = Source.front();
     const bool wide = encoding == 1;
-    const std::string_view terminator = wide ? std::string_view("\0\0", 2) : std::string_view("\0", 1);
-    std::string_view rest = Source.substr(std::min<std::size_t>(Source.size(), WithLanguage ? 4 : 1));
+    const std::string_view terminator =
+        wide ? std::string_view("\0\0", 2) : std::string_view("\0", 1);
+    std::string_view rest =
+        Source.substr(std::min<std::size_t>(Source.size(), WithLanguage ? 4 : 1));
     const std::size_t end = rest.find(terminator);
     if (end != std::string_view::npos) {
         rest.remove_prefix(end + terminator.size());
@@ -286,7 +316,9 @@ std::string ExtractText(std::string_view Source, bool WithLanguage) {
 
 } // namespace id3v2
 
-TID3v2::TID3v2() { ResetData(); }
+TID3v2::TID3v2() {
+    ResetData();
+}
 
 void TID3v2::ResetData() {
     FTagFound = false;
@@ -341,7 +373,8 @@ void TID3v2::DecodeSlots(const id3v2::TagInfo& Tag) {
     FTitle = GetContent(slot(kTitle), slot(kTitleFallback));
     FArtist = GetContent(slot(kArtist), slot(kArtistFallback));
     FAlbum = GetContent(slot(kAlbum), slot(kAlbumFallback));
-    FTrackNumber = static_cast<std::uint16_t>(static_cast<std::uint32_t>(ExtractTrack(slot(kTrack))));
+    FTrackNumber =
+        static_cast<std::uint16_t>(static_cast<std::uint32_t>(ExtractTrack(slot(kTrack))));
     FTrackText = GetANSI(slot(kTrack));
     FYear = ExtractYear(slot(kYear), slot(kYearFallback));
     FGenre = ExtractGenre(slot(kGenre));

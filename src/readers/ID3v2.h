@@ -11,8 +11,8 @@ namespace mirelvo {
 
 namespace id3v2 {
 
-constexpr std::size_t kFrameCount = 35;   // known frame IDs, one slot each
-constexpr std::size_t kSlotSize = 500;    // bytes kept of one frame's data
+constexpr std::size_t kFrameCount = 35; // known frame IDs, one slot each
+constexpr std::size_t kSlotSize = 500;  // bytes kept of one frame's data
 constexpr std::size_t kHeaderSize = 10;
 
 // Frame IDs of versions 2.3 and 2.4, and of version 2.2; entry n feeds slot n + 1.

@@ -7,7 +7,9 @@
 
 namespace mirelvo {
 
-constexpr bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+constexpr bool IsBlankOrControl(char c) {
+    return static_cast<unsigned char>(c) <= 0x20;
+}
 
 constexpr std::string_view TrimTrailingControls(std::string_view text) {
     while (!text.empty() && IsBlankOrControl(text.back())) {

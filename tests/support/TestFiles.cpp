@@ -28,7 +28,9 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-std::string TempDir::File(std::string_view name) const { return (path_ / name).string(); }
+std::string TempDir::File(std::string_view name) const {
+    return (path_ / name).string();
+}
 
 std::string TempDir::Write(std::string_view name, std::string_view bytes) const {
     const std::string path = File(name);
@@ -54,7 +56,9 @@ std::string Bytes(std::initializer_list<int> values) {
     return bytes;
 }
 
-std::string Fill(std::size_t count, char byte) { return std::string(count, byte); }
+std::string Fill(std::size_t count, char byte) {
+    return std::string(count, byte);
+}
 
 std::string BigEndian32(std::uint32_t value) {
     return Bytes({static_cast<int>(value >> 24 & 0xFF), static_cast<int>(value >> 16 & 0xFF),
@@ -71,7 +75,9 @@ std::string Syncsafe32(std::uint32_t value) {
                   static_cast<int>(value >> 7 & 0x7F), static_cast<int>(value & 0x7F)});
 }
 
-bool Run(const std::string& commandLine) { return std::system(commandLine.c_str()) == 0; }
+bool Run(const std::string& commandLine) {
+    return std::system(commandLine.c_str()) == 0;
+}
 
 std::string ShellQuote(std::string_view text) {
     std::string quoted = "'";
