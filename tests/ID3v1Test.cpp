@@ -101,6 +101,15 @@ TEST(ID3v1Reader, UnreadableFilesGiveFalseAndResetValues) {
     }
 }
 
+TEST(ID3v1Reader, FilesOf2GiBOrMoreAreUnreadable) {
+    TempDir dir;
+    TID3v1 tag;
+    EXPECT_TRUE(tag.ReadFromFile(dir.WriteSparse("below.mp3", 0x7FFFFFFF, "", Block().Bytes())));
+    EXPECT_TRUE(tag.TagFound());
+    EXPECT_FALSE(tag.ReadFromFile(dir.WriteSparse("at.mp3", 0x80000000, "", Block().Bytes())));
+    ExpectReset(tag);
+}
+
 TEST(ID3v1Reader, MarkerMustBeUpperCaseTagAtTheStartOfTheLast128Bytes) {
     TempDir dir;
     Block lower;

@@ -126,6 +126,16 @@ TEST(ID3v2Reader, UnreadableFilesGiveFalseAndResetValues) {
     }
 }
 
+TEST(ID3v2Reader, FilesOf2GiBOrMoreAreUnreadable) {
+    TempDir dir;
+    const std::string tag = Tag(3, Frame3("TIT2", Latin1("Song")));
+    TID3v2 reader;
+    EXPECT_TRUE(reader.ReadFromFile(dir.WriteSparse("below.mp3", 0x7FFFFFFF, tag, "")));
+    EXPECT_EQ(reader.Title(), "Song");
+    EXPECT_FALSE(reader.ReadFromFile(dir.WriteSparse("at.mp3", 0x80000000, tag, "")));
+    ExpectReset(reader);
+}
+
 TEST(ID3v2Reader, FilesWithoutTheMarkerHaveNoTag) {
     for (const std::string& bytes : {"id3\3\0\0\0\0\0\0"s + Audio(), Audio(), "ID"s + Fill(8)}) {
         ExpectReset(Read(bytes));

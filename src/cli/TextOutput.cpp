@@ -51,7 +51,7 @@ char32_t DecodeUtf8(std::string_view s, std::size_t& i) {
 }
 
 void AppendEscaped(std::string& out, char32_t cp) {
-    char buffer[8];
+    char buffer[16];
     switch (cp) {
     case U'\t':
         out += "\\t";

@@ -42,6 +42,19 @@ std::string TempDir::Write(std::string_view name, std::string_view bytes) const 
     return path;
 }
 
+std::string TempDir::WriteSparse(std::string_view name, std::uintmax_t size, std::string_view head,
+                                 std::string_view tail) const {
+    const std::string path = Write(name, head);
+    std::filesystem::resize_file(path, size);
+    std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp(static_cast<std::streamoff>(size - tail.size()));
+    out.write(tail.data(), static_cast<std::streamsize>(tail.size()));
+    if (!out) {
+        throw std::runtime_error("cannot write " + path);
+    }
+    return path;
+}
+
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

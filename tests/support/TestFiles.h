@@ -24,6 +24,10 @@ public:
     std::string File(std::string_view name) const;
     // Writes a file with the given bytes and returns its path.
     std::string Write(std::string_view name, std::string_view bytes) const;
+    // Writes a sparse file of `size` bytes that begins with `head` and ends with `tail`; the
+    // rest reads as zeros and takes no disk space.
+    std::string WriteSparse(std::string_view name, std::uintmax_t size, std::string_view head,
+                            std::string_view tail) const;
 
 private:
     std::filesystem::path path_;
