@@ -7,6 +7,7 @@ namespace mirelvo {
 void Inspector::Inspect(const std::string& FileName) {
     id3v1Read_ = id3v1_.ReadFromFile(FileName);
     id3v2Read_ = id3v2_.ReadFromFile(FileName);
+    mpegRead_ = mpeg_.ReadFromFile(FileName);
 }
 
 } // namespace mirelvo

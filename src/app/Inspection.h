@@ -6,6 +6,7 @@
 
 #include "readers/ID3v1.h"
 #include "readers/ID3v2.h"
+#include "readers/MPEGaudio.h"
 
 namespace mirelvo {
 
@@ -19,12 +20,16 @@ public:
     const TID3v1& ID3v1() const { return id3v1_; }
     bool ID3v2Read() const { return id3v2Read_; }
     const TID3v2& ID3v2() const { return id3v2_; }
+    bool MPEGRead() const { return mpegRead_; }
+    const TMPEGaudio& MPEG() const { return mpeg_; }
 
 private:
     TID3v1 id3v1_;
     TID3v2 id3v2_;
+    TMPEGaudio mpeg_;
     bool id3v1Read_ = false;
     bool id3v2Read_ = false;
+    bool mpegRead_ = false;
 };
 
 } // namespace mirelvo

@@ -2,6 +2,7 @@
 // `mirelvo-cli info`: the readers' fields per file, as JSON lines or readable text.
 #include "cli/InfoCommand.h"
 
+#include <cstdio>
 #include <ostream>
 #include <sstream>
 
@@ -14,7 +15,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::string Utf8(const std::string& ansi) { return platform::AnsiToUtf8(ansi); }
+std::string Utf8(const std::string& ansi) {
+    return platform::AnsiToUtf8(ansi);
+}
 
 Json ID3v1Json(bool read, const TID3v1& tag) {
     return Json{
@@ -56,6 +59,55 @@ Json ID3v2Json(bool read, const TID3v2& tag) {
         {"language", Utf8(tag.Language())},
         {"url", Utf8(tag.UrlLink())},
         {"frames", frames},
+    };
+}
+
+// A VBR header's signature: empty when the header was cleared.
+std::string SignatureText(const mpeg::VBRData& vbr) {
+    const std::string text(vbr.Signature.begin(), vbr.Signature.end());
+    return text == std::string(vbr.Signature.size(), '\0') ? std::string() : text;
+}
+
+Json FrameJson(const mpeg::FrameInfo& frame) {
+    return Json{
+        {"located", frame.Located},
+        {"offset", frame.Offset},
+        {"frame_bytes", frame.FrameBytes},
+        {"xing_frame", frame.XingFrame},
+        {"version", frame.Version},
+        {"layer", frame.Layer},
+        {"crc_protected", frame.CRCProtected},
+        {"bit_rate_index", frame.BitRateIndex},
+        {"sample_rate_index", frame.SampleRateIndex},
+        {"sample_rate", mpeg::GetSampleRate(frame)},
+        {"padded", frame.Padded},
+        {"private", frame.PrivateFlag},
+        {"channel_mode", frame.ChannelMode},
+        {"mode_extension", frame.ModeExtension},
+        {"copyrighted", frame.Copyrighted},
+        {"original", frame.Original},
+        {"emphasis", frame.Emphasis},
+    };
+}
+
+Json VBRJson(const mpeg::VBRData& vbr) {
+    return Json{
+        {"present", vbr.Present},        {"signature", Utf8(SignatureText(vbr))},
+        {"frame_count", vbr.FrameCount}, {"byte_count", vbr.ByteCount},
+        {"quality", vbr.Quality},        {"vendor_text", Utf8(vbr.VendorText)},
+    };
+}
+
+Json MPEGJson(bool read, const TMPEGaudio& audio) {
+    return Json{
+        {"ok", read},
+        {"valid", audio.Valid()},
+        {"bit_rate", audio.BitRate()},
+        {"duration", audio.Duration()},
+        {"file_size", audio.FileSize()},
+        {"vendor", Utf8(audio.VendorID())},
+        {"frame", FrameJson(audio.FirstFrame())},
+        {"vbr", VBRJson(audio.VBRHeader())},
     };
 }
 
@@ -128,6 +180,52 @@ void ID3v2Text(Block& block, bool read, const TID3v2& tag) {
     }
 }
 
+// The entry of a name table, or "?" for a code beyond it.
+template <std::size_t N>
+std::string NameOf(const std::array<std::string_view, N>& names, unsigned code) {
+    return code < N ? std::string(names[code]) : std::string("?");
+}
+
+std::string Seconds(double seconds) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f s", seconds);
+    return text;
+}
+
+std::string VBRText(const mpeg::VBRData& vbr) {
+    std::string text = SignatureText(vbr) + ", " + std::to_string(vbr.FrameCount) + " frames, " +
+                       std::to_string(vbr.ByteCount) + " bytes, quality " +
+                       std::to_string(vbr.Quality);
+    if (!vbr.VendorText.empty()) {
+        text += ", encoder text \"" + vbr.VendorText + "\"";
+    }
+    return text;
+}
+
+void MPEGText(Block& block, bool read, const TMPEGaudio& audio) {
+    const mpeg::FrameInfo& frame = audio.FirstFrame();
+    if (!frame.Located) {
+        block.Heading(read ? "MPEG: no MPEG audio frame found"
+                           : "MPEG: not read (the file cannot be opened or read, or is shorter "
+                             "than 128 bytes)");
+        return;
+    }
+    block.Heading("MPEG: " + NameOf(mpeg::VersionNames, frame.Version) + " " +
+                  NameOf(mpeg::LayerNames, frame.Layer) +
+                  (read ? "" : " (read incomplete: the last block could not be read)"));
+    block.Field("Valid", audio.Valid() ? "yes" : "no");
+    block.Field("Bit rate", std::to_string(audio.BitRate()) + " kbit/s");
+    block.Field("Sample rate", std::to_string(mpeg::GetSampleRate(frame)) + " Hz");
+    block.Field("Channel mode", NameOf(mpeg::ChannelModeNames, frame.ChannelMode));
+    block.Field("Duration", Seconds(audio.Duration()));
+    block.Field("First frame", "offset " + std::to_string(frame.Offset) + ", " +
+                                   std::to_string(frame.FrameBytes) + " bytes");
+    if (audio.VBRHeader().Present) {
+        block.Field("VBR header", VBRText(audio.VBRHeader()));
+    }
+    block.FieldIfSet("Vendor", audio.VendorID());
+}
+
 } // namespace
 
 Json InfoJson(const std::string& path, const Inspector& inspector) {
@@ -135,6 +233,7 @@ Json InfoJson(const std::string& path, const Inspector& inspector) {
         {"path", path},
         {"id3v1", ID3v1Json(inspector.ID3v1Read(), inspector.ID3v1())},
         {"id3v2", ID3v2Json(inspector.ID3v2Read(), inspector.ID3v2())},
+        {"mpeg", MPEGJson(inspector.MPEGRead(), inspector.MPEG())},
     };
 }
 
@@ -144,6 +243,7 @@ std::string InfoText(const std::string& path, const Inspector& inspector) {
     Block block(out);
     ID3v1Text(block, inspector.ID3v1Read(), inspector.ID3v1());
     ID3v2Text(block, inspector.ID3v2Read(), inspector.ID3v2());
+    MPEGText(block, inspector.MPEGRead(), inspector.MPEG());
     return out.str();
 }
 

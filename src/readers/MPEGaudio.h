@@ -27,19 +27,19 @@ using FrameHeader = std::array<unsigned char, 4>;
 
 // The first located frame. A cleared record has every field zero or false.
 struct FrameInfo {
-    bool Located = false;          // a frame was found; set only by FindFrame
-    std::int32_t Offset = 0;       // first byte of the frame, from the start of the block
-    std::uint16_t FrameBytes = 0;  // frame length as GetFrameLength gives it
-    bool XingFrame = false;        // the six bytes after the header are all zero
-    FrameHeader HeaderBytes{};     // the header exactly as found
-    std::uint8_t Version = 0;      // 0 = MPEG 2.5, 1 = reserved, 2 = MPEG 2, 3 = MPEG 1
-    std::uint8_t Layer = 0;        // 0 = reserved, 1 = Layer III, 2 = Layer II, 3 = Layer I
-    bool CRCProtected = false;     // the protection bit is 0
+    bool Located = false;         // a frame was found; set only by FindFrame
+    std::int32_t Offset = 0;      // first byte of the frame, from the start of the block
+    std::uint16_t FrameBytes = 0; // frame length as GetFrameLength gives it
+    bool XingFrame = false;       // the six bytes after the header are all zero
+    FrameHeader HeaderBytes{};    // the header exactly as found
+    std::uint8_t Version = 0;     // 0 = MPEG 2.5, 1 = reserved, 2 = MPEG 2, 3 = MPEG 1
+    std::uint8_t Layer = 0;       // 0 = reserved, 1 = Layer III, 2 = Layer II, 3 = Layer I
+    bool CRCProtected = false;    // the protection bit is 0
     std::uint16_t BitRateIndex = 0;
     std::uint16_t SampleRateIndex = 0;
     bool Padded = false;
     bool PrivateFlag = false;
-    std::uint8_t ChannelMode = 0;  // 0 stereo, 1 joint, 2 dual, 3 mono; 4 = no mode
+    std::uint8_t ChannelMode = 0; // 0 stereo, 1 joint, 2 dual, 3 mono; 4 = no mode
     std::uint8_t ModeExtension = 0;
     bool Copyrighted = false;
     bool Original = false;
@@ -64,7 +64,7 @@ std::uint8_t GetCoefficient(const FrameInfo& frame);  // samples per frame / 8
 std::uint16_t GetBitRate(const FrameInfo& frame);     // kbit/s
 std::uint16_t GetSampleRate(const FrameInfo& frame);  // Hz
 std::uint8_t GetPadding(const FrameInfo& frame);      // bytes
-std::uint16_t GetFrameLength(const FrameInfo& frame); // bytes
+std::uint16_t GetFrameLength(const FrameInfo& frame); // bytes; padding alone at sample rate 0
 std::uint8_t GetVBRDeviation(const FrameInfo& frame); // frame start to VBR signature
 bool ValidFrameAt(std::uint16_t index, Block block);
 bool IsXing(std::uint16_t index, Block block);
@@ -79,8 +79,8 @@ std::string FindVendorID(Block block, std::uint16_t size);
 // Display names, indexed by the codes above.
 inline constexpr std::array<std::string_view, 4> VersionNames = {"MPEG 2.5", "MPEG ?", "MPEG 2",
                                                                  "MPEG 1"};
-inline constexpr std::array<std::string_view, 4> LayerNames = {"Layer ?", "Layer III",
-                                                               "Layer II", "Layer I"};
+inline constexpr std::array<std::string_view, 4> LayerNames = {"Layer ?", "Layer III", "Layer II",
+                                                               "Layer I"};
 inline constexpr std::array<std::string_view, 5> ChannelModeNames = {
     "Stereo", "Joint Stereo", "Dual Channel", "Mono", "Unknown"};
 inline constexpr std::array<std::string_view, 4> EmphasisNames = {"None", "50/15 ms", "Unknown",
@@ -94,7 +94,7 @@ inline constexpr std::array<std::string_view, 8> EncoderNames = {
 // describe the last analysis.
 class TMPEGaudio {
 public:
-    TMPEGaudio(); // Create
+    TMPEGaudio();  // Create
     ~TMPEGaudio(); // Destroy
 
     // True when the file was read to the end of the analysis, whether or not a frame was
@@ -114,6 +114,9 @@ public:
 
 private:
     void FResetData();
+    // The reading steps: the first block, the second when needed, the encoder block. False
+    // when opening, positioning, reading or closing fails.
+    bool FReadAudio(const std::string& FileName);
     std::uint16_t FGetBitRate() const;
     double FGetDuration() const;
     bool FGetValid() const;
