@@ -281,10 +281,10 @@ private:
     std::map<std::string, Times> medians_;
 };
 
-// True when the command line sets the number of repetitions itself.
-bool RepetitionsGiven(int argc, char** argv) {
+// True when the command line sets the given benchmark flag itself.
+bool FlagGiven(int argc, char** argv, std::string_view flag) {
     for (int i = 1; i < argc; ++i) {
-        if (std::string_view(argv[i]).starts_with("--benchmark_repetitions")) {
+        if (std::string_view(argv[i]).starts_with(flag)) {
             return true;
         }
     }
@@ -294,10 +294,17 @@ bool RepetitionsGiven(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // Medians of five repetitions unless the command line says otherwise.
-    const bool defaultRepetitions = !RepetitionsGiven(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    // Medians of five repetitions, run in interleaved rounds so that the analysis and its
+    // reference share the machine's noise, unless the command line says otherwise.
+    const bool defaultRepetitions = !FlagGiven(argc, argv, "--benchmark_repetitions");
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    if (!FlagGiven(argc, argv, "--benchmark_enable_random_interleaving")) {
+        args.push_back(interleave.data());
+    }
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) {
         return 1;
     }
     std::string pattern =

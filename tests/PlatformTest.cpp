@@ -99,6 +99,22 @@ TEST(BinaryFile, ReadAheadDeliversTheSameBytesAsDirectReads) {
     }
 }
 
+TEST(BinaryFile, ReadAheadStopsAtItsLimitUnlessAReadAsksForMore) {
+    TempDir dir;
+    const std::string bytes = Pattern(20000);
+    BinaryFile file(BinaryFile::ReadAhead::On);
+    ASSERT_TRUE(file.Open(dir.Write("a.bin", bytes)));
+    file.LimitReadAhead(100);
+    char buffer[200];
+    ASSERT_TRUE(file.ReadExact(buffer, 10));
+    EXPECT_EQ(file.BytesFetched(), 100);
+    ASSERT_TRUE(file.ReadExact(buffer, 90)); // served from what was fetched
+    EXPECT_EQ(file.BytesFetched(), 100);
+    ASSERT_TRUE(file.ReadExact(buffer, 200)); // beyond the limit: just what was asked for
+    EXPECT_EQ(file.BytesFetched(), 300);
+    EXPECT_EQ(std::string(buffer, 200), bytes.substr(100, 200));
+}
+
 TEST(BinaryFile, FilesOf2GiBOrMoreDoNotOpen) {
     TempDir dir;
     const std::string path = dir.Write("big.mp3", "");

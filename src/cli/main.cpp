@@ -19,12 +19,15 @@ struct InfoOptions {
 
 void AddInfo(CLI::App& app, InfoOptions& options) {
     CLI::App* info = app.add_subcommand(
-        "info", "Show what the tag readers find in each file: the ID3v1 tag at its end and the "
-                "ID3v2 tag at its start.");
+        "info", "Show what the readers find in each file: its tags and its MPEG audio.");
     info->add_flag("--json", options.json,
                    "Write exactly one JSON object per file per line instead of readable text.");
     info->add_option("FILE", options.files, "Files to read.")->required();
-    info->footer("Files that cannot be opened still get their entry, with every \"ok\" false.");
+    info->footer(
+        "Each file is read by the ID3v1 reader (the tag in its last 128 bytes), the ID3v2\n"
+        "reader (the tag at its start) and the MPEG audio analyser (first frame, bit rate,\n"
+        "playing time, VBR header, encoder mark, and whether it holds usable MPEG audio).\n"
+        "Files that cannot be opened still get their entry, with every \"ok\" false.");
 }
 
 } // namespace

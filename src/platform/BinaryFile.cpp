@@ -161,7 +161,10 @@ std::int32_t BinaryFile::ReadSome(void* buffer, std::int32_t count) {
             position_ >= aheadStart_ &&
             std::int64_t{position_} + count <= std::int64_t{aheadStart_} + aheadLength_;
         if (!inside) {
-            const std::int32_t fetched = FetchAt(position_, ahead_.data(), kAheadSize);
+            const std::int64_t wanted = std::int64_t{aheadEnd_} - position_;
+            const auto span =
+                static_cast<std::int32_t>(std::clamp<std::int64_t>(wanted, count, kAheadSize));
+            const std::int32_t fetched = FetchAt(position_, ahead_.data(), span);
             if (fetched < 0) {
                 aheadLength_ = 0;
                 return -1;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 namespace mirelvo::platform {
@@ -44,6 +45,10 @@ public:
     // many arrived (fewer only at the end of the file), or -1 on a read error.
     std::int32_t ReadSome(void* buffer, std::int32_t count);
 
+    // Read-ahead fetches no bytes at or beyond `end` that a read did not ask for; for callers
+    // that know where the part they walk ends.
+    void LimitReadAhead(std::int32_t end) { aheadEnd_ = end; }
+
     // Closes the file; false when closing failed. Closing a file that is not open succeeds.
     bool Close();
 
@@ -67,6 +72,7 @@ private:
     std::int64_t bytesFetched_ = 0;
     std::int32_t aheadStart_ = 0;
     std::int32_t aheadLength_ = 0;
+    std::int32_t aheadEnd_ = std::numeric_limits<std::int32_t>::max();
     std::array<unsigned char, kAheadSize> ahead_; // filled only as far as aheadLength_
 };
 

@@ -111,6 +111,7 @@ void WalkFrames(const std::string& FileName, TagInfo& Tag, const FrameLayout& la
         return;
     }
     const std::int32_t tagSize = GetTagSize(Tag);
+    file.LimitReadAhead(tagSize);
     const unsigned char majorVersion = Tag.Header[3];
     std::string data(kSlotSize, '\0');
     unsigned char header[10];
