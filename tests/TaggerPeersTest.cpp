@@ -339,31 +339,5 @@ TEST_P(ID3v2FromTagger, ReaderFindsWhatTheTaggerWrote) {
 INSTANTIATE_TEST_SUITE_P(Taggers, ID3v2FromTagger, ::testing::ValuesIn(kID3v2Cases),
                          [](const auto& info) { return info.param.name; });
 
-// None of the installed taggers writes version 2.2 (eyeD3 refuses to, mutagen writes 2.3 and
-// 2.4, id3lib's tool 2.3); the test reads one as soon as eyeD3 writes it.
-TEST(ID3v22FromTagger, ReaderFindsWhatTheTaggerWrote) {
-    if (!HaveProgram("eyeD3")) {
-        GTEST_SKIP() << "eyeD3 is not installed";
-    }
-    TempDir dir;
-    const std::string path = dir.Write("song.mp3", AudioBody());
-    constexpr std::string_view script = R"(
-import sys, eyed3.id3
-tag = eyed3.id3.Tag()
-tag.title, tag.artist, tag.track_num = 'Song', 'Band', (5, 12)
-tag.save(sys.argv[1], version=(2, 2, 0))
-)";
-    if (!test::Run("/usr/bin/python3 -c " + ShellQuote(script) + " " + ShellQuote(path) +
-                   " >/dev/null 2>&1")) {
-        GTEST_SKIP() << "no installed tagger writes ID3v2.2";
-    }
-    TID3v2 tag;
-    ASSERT_TRUE(tag.ReadFromFile(path));
-    EXPECT_EQ(tag.MajorVersion(), 2);
-    EXPECT_EQ(tag.Title(), "Song");
-    EXPECT_EQ(tag.Artist(), "Band");
-    EXPECT_EQ(tag.TrackText(), "5/12");
-}
-
 } // namespace
 } // namespace mirelvo
