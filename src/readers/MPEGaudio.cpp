@@ -443,8 +443,11 @@ double TMPEGaudio::FGetDuration() const {
 }
 
 bool TMPEGaudio::FGetValid() const {
-    return FFirstFrame.Located && BitRate() >= kMinBitRate && BitRate() <= kMaxBitRate &&
-           Duration() >= kMinDuration;
+    if (!FFirstFrame.Located) {
+        return false;
+    }
+    const std::uint16_t bitRate = BitRate();
+    return bitRate >= kMinBitRate && bitRate <= kMaxBitRate && Duration() >= kMinDuration;
 }
 
 } // namespace mirelvo
