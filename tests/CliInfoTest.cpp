@@ -17,8 +17,10 @@ namespace mirelvo {
 namespace {
 
 using Json = nlohmann::ordered_json;
+using test::CliResult;
 using test::HaveProgram;
 using test::Run;
+using test::RunCli;
 using test::ShellQuote;
 using test::TempDir;
 
@@ -40,35 +42,6 @@ std::string TaggedFile(const TempDir& dir, std::string_view name, const std::str
     const std::string command = "LC_ALL=C.UTF-8 " + tagger + " " + ShellQuote(path) + " >/dev/null";
     EXPECT_TRUE(Run(command)) << command;
     return path;
-}
-
-struct CliResult {
-    std::string out;
-    int status = -1;
-};
-
-// Runs the CLI with the (already quoted) arguments; standard error goes to the test log.
-CliResult RunCli(const std::string& arguments) {
-    const char* cli = std::getenv("MIRELVO_CLI");
-    if (cli == nullptr) {
-        ADD_FAILURE() << "MIRELVO_CLI is not set";
-        return {};
-    }
-    const std::string command = ShellQuote(cli) + " " + arguments;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        ADD_FAILURE() << "cannot run " << command;
-        return {};
-    }
-    CliResult result;
-    char buffer[4096];
-    std::size_t count = 0;
-    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        result.out.append(buffer, count);
-    }
-    const int raw = pclose(pipe);
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return result;
 }
 
 std::vector<Json> JsonLines(const std::string& out) {

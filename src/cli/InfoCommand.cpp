@@ -111,6 +111,15 @@ Json MPEGJson(bool read, const TMPEGaudio& audio) {
     };
 }
 
+Json LookupJson(const Conversor& lookup) {
+    return Json{
+        {"qualifies", !lookup.GetTitulo().empty() || !lookup.GetArtista().empty()},
+        {"title", Utf8(lookup.GetTitulo())},
+        {"artist", Utf8(lookup.GetArtista())},
+        {"genre", Utf8(lookup.GetGenero())},
+    };
+}
+
 // Readable lines: a label and a value, tag texts escaped for the terminal.
 class Block {
 public:
@@ -226,6 +235,17 @@ void MPEGText(Block& block, bool read, const TMPEGaudio& audio) {
     block.FieldIfSet("Vendor", audio.VendorID());
 }
 
+void LookupText(Block& block, const Conversor& lookup) {
+    if (lookup.GetTitulo().empty() && lookup.GetArtista().empty()) {
+        block.Heading("Lookup: does not qualify for renaming");
+        return;
+    }
+    block.Heading("Lookup: qualifies for renaming");
+    block.Field("Title", lookup.GetTitulo());
+    block.Field("Artist", lookup.GetArtista());
+    block.Field("Genre", lookup.GetGenero());
+}
+
 } // namespace
 
 Json InfoJson(const std::string& path, const Inspector& inspector) {
@@ -234,6 +254,7 @@ Json InfoJson(const std::string& path, const Inspector& inspector) {
         {"id3v1", ID3v1Json(inspector.ID3v1Read(), inspector.ID3v1())},
         {"id3v2", ID3v2Json(inspector.ID3v2Read(), inspector.ID3v2())},
         {"mpeg", MPEGJson(inspector.MPEGRead(), inspector.MPEG())},
+        {"lookup", LookupJson(inspector.Lookup())},
     };
 }
 
@@ -244,6 +265,7 @@ std::string InfoText(const std::string& path, const Inspector& inspector) {
     ID3v1Text(block, inspector.ID3v1Read(), inspector.ID3v1());
     ID3v2Text(block, inspector.ID3v2Read(), inspector.ID3v2());
     MPEGText(block, inspector.MPEGRead(), inspector.MPEG());
+    LookupText(block, inspector.Lookup());
     return out.str();
 }
 

@@ -2,6 +2,10 @@
 // Test support: temporary folders, files and byte strings.
 #include "support/TestFiles.h"
 
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -106,6 +110,29 @@ std::string ShellQuote(std::string_view text) {
 
 bool HaveProgram(const std::string& name) {
     return Run("command -v " + ShellQuote(name) + " >/dev/null 2>&1");
+}
+
+CliResult RunCli(const std::string& arguments) {
+    const char* cli = std::getenv("MIRELVO_CLI");
+    if (cli == nullptr) {
+        ADD_FAILURE() << "MIRELVO_CLI is not set";
+        return {};
+    }
+    const std::string command = ShellQuote(cli) + " " + arguments;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        ADD_FAILURE() << "cannot run " << command;
+        return {};
+    }
+    CliResult result;
+    char buffer[4096];
+    std::size_t count = 0;
+    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        result.out.append(buffer, count);
+    }
+    const int raw = pclose(pipe);
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return result;
 }
 
 } // namespace mirelvo::test

@@ -53,4 +53,15 @@ std::string ShellQuote(std::string_view text);
 // True when a program of that name is on PATH.
 bool HaveProgram(const std::string& name);
 
+// What a run of mirelvo-cli wrote to standard output, and its exit status (-1 when it did not
+// exit normally).
+struct CliResult {
+    std::string out;
+    int status = -1;
+};
+
+// Runs mirelvo-cli (the program named by MIRELVO_CLI) with the already quoted arguments through
+// the shell; standard error goes to the test log unless the arguments redirect it.
+CliResult RunCli(const std::string& arguments);
+
 } // namespace mirelvo::test
