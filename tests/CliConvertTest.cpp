@@ -235,6 +235,26 @@ TEST(CliConvert, ReasonsForFilesThatCannotBeRead) {
                                       nullptr, "already-named")}));
 }
 
+TEST(CliConvert, LinksAndFilesNamedExplicitly) {
+    const TempDir dir;
+    const TempDir elsewhere;
+    // A link in the folder is listed and moved as the link; what it leads to stays put.
+    const std::string real = elsewhere.Write("real.bin", Mp3(ID3v2Tag("Linked", "Band", "")));
+    fs::create_symlink(real, dir.Path() / "link.mp3");
+    // A file named on the command line is taken whatever its name.
+    const std::string hidden = dir.Write(".hidden.txt", Mp3(ID3v2Tag("Hidden", "Band", "")));
+    const test::CliResult run = Convert(ShellQuote(dir.Path().string()) + " " + ShellQuote(hidden));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(JsonLines(run.out),
+              (std::vector<Json>{
+                  Line(InDir(dir, "link.mp3"), InDir(dir, "Band - Linked.mp3").c_str(), "move",
+                       true, nullptr),
+                  Line(hidden, InDir(dir, "Band - Hidden.txt").c_str(), "move", true, nullptr)}));
+    EXPECT_TRUE(fs::is_symlink(dir.Path() / "Band - Linked.mp3"));
+    EXPECT_EQ(fs::read_symlink(dir.Path() / "Band - Linked.mp3"), real);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(real)));
+}
+
 TEST(CliConvert, UsageErrorsChangeNothing) {
     const TempDir dir;
     const std::string song = dir.Write("s.mp3", Mp3(ID3v2Tag("Song", "Band", "")));
