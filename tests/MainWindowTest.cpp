@@ -46,9 +46,6 @@ public:
     std::optional<mirelvo::platform::FileId> EntryIdentity(const std::string& path) override {
         return real_->EntryIdentity(path);
     }
-    bool CanOpenForReading(const std::string& path) override {
-        return real_->CanOpenForReading(path);
-    }
     bool FolderExists(const std::string& path) override { return real_->FolderExists(path); }
     mirelvo::platform::Status CreateFolder(const std::string& path) override {
         return real_->CreateFolder(path);

@@ -23,9 +23,6 @@ public:
     std::optional<platform::FileId> EntryIdentity(const std::string& path) override {
         return platform::EntryIdentity(path);
     }
-    bool CanOpenForReading(const std::string& path) override {
-        return platform::CanOpenForReading(path);
-    }
     bool FolderExists(const std::string& path) override { return platform::FolderExists(path); }
     platform::Status CreateFolder(const std::string& path) override {
         return platform::CreateFolder(path);
@@ -122,14 +119,19 @@ Motivo Conversor::Consulta(const std::string& FileName) {
     }
     // A folder is no file; other kinds are never opened, so that a FIFO cannot block the pass.
     if (info.kind != platform::EntryKind::Regular || info.size >= kTamanhoMaximo ||
-        !disco_.CanOpenForReading(FileName)) {
+        !Imagem.Open(disco_.OndeLer(FileName))) {
         return Motivo::Ilegivel;
     }
-    const std::string leitura = disco_.OndeLer(FileName);
-    if (!LeitorMPEG.ReadFromFile(leitura) || !LeitorMPEG.Valid()) {
+    const Motivo motivo = ConsultaLeitores();
+    Imagem.Close(); // nothing stays open while the file is moved or copied
+    return motivo;
+}
+
+Motivo Conversor::ConsultaLeitores() {
+    if (!LeitorMPEG.ReadFromFile(Imagem) || !LeitorMPEG.Valid()) {
         return Motivo::NaoEAudioMPEG;
     }
-    if (!LeitorID3v2.ReadFromFile(leitura)) {
+    if (!LeitorID3v2.ReadFromFile(Imagem)) {
         return Motivo::Ilegivel;
     }
     if (LeitorID3v2.TagFound()) {
@@ -138,7 +140,7 @@ Motivo Conversor::Consulta(const std::string& FileName) {
         Genero = std::string(TrimControls(RemoveCaracterInvalido(LeitorID3v2.Genre())));
         return Motivo::Nenhum;
     }
-    if (!LeitorID3v1.ReadFromFile(leitura)) {
+    if (!LeitorID3v1.ReadFromFile(Imagem)) {
         return Motivo::Ilegivel;
     }
     if (!LeitorID3v1.TagFound()) {

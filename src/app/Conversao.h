@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileImage.h"
 #include "platform/FileServices.h"
 #include "readers/ID3v1.h"
 #include "readers/ID3v2.h"
@@ -56,7 +57,6 @@ public:
     virtual ~SistemaDeArquivos() = default;
     virtual platform::PathInfo Examine(const std::string& path) = 0;
     virtual std::optional<platform::FileId> EntryIdentity(const std::string& path) = 0;
-    virtual bool CanOpenForReading(const std::string& path) = 0;
     virtual bool FolderExists(const std::string& path) = 0;
     virtual platform::Status CreateFolder(const std::string& path) = 0;
     virtual platform::Status MoveFile(const std::string& from, const std::string& to) = 0;
@@ -96,8 +96,13 @@ public:
 
 private:
     Motivo Consulta(const std::string& FileName);
+    // The readers' part of the lookup, on the file open in Imagem.
+    Motivo ConsultaLeitores();
 
     SistemaDeArquivos& disco_;
+    // The file being looked up, opened once for all three readers: each reads what it reads
+    // from its own path, from one read of the file's head and one of its tail.
+    platform::FileImage Imagem;
     TMPEGaudio LeitorMPEG;
     TID3v1 LeitorID3v1;
     TID3v2 LeitorID3v2;

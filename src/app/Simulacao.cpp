@@ -48,10 +48,9 @@ struct Chave {
 // What the run did to one name: a file it put there, or the name it emptied.
 struct Entrada {
     bool presente = false;
-    PathInfo info;        // the object reached through the name
-    FileId identidade;    // the entry itself (a moved link keeps its own)
-    std::string leitura;  // a real path to the bytes
-    bool legivel = false; // whether those bytes can be opened
+    PathInfo info;       // the object reached through the name
+    FileId identidade;   // the entry itself (a moved link keeps its own)
+    std::string leitura; // a real path to the bytes
 };
 
 class Simulada final : public SistemaDeArquivos {
@@ -76,14 +75,6 @@ public:
             return ForaDaVista(path) ? std::nullopt : platform::EntryIdentity(path);
         }
         return entrada->presente ? std::optional<FileId>(entrada->identidade) : std::nullopt;
-    }
-
-    bool CanOpenForReading(const std::string& path) override {
-        const Entrada* entrada = Procura(path);
-        if (entrada == nullptr) {
-            return !ForaDaVista(path) && platform::CanOpenForReading(path);
-        }
-        return entrada->presente && entrada->legivel;
     }
 
     bool FolderExists(const std::string& path) override { return Pasta(path).has_value(); }
@@ -132,7 +123,6 @@ public:
             PathInfo{EntryKind::Regular, info.size, {kDispositivoSimulado, ++ultimoInode_}};
         copia.identidade = copia.info.id;
         copia.leitura = OndeLer(from);
-        copia.legivel = CanOpenForReading(from);
         entradas_[*ChaveDe(to)] = copia;
         return 0;
     }
@@ -267,8 +257,6 @@ private:
         entrada.info = platform::Examine(path);
         entrada.identidade = *identidade;
         entrada.leitura = path;
-        entrada.legivel =
-            entrada.info.kind == EntryKind::Regular && platform::CanOpenForReading(path);
         return entrada;
     }
 

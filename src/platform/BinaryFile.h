@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Read-only binary access to one file by path: the readers' only way to the file system.
+// Read-only binary access to one file by path or through an open byte source: the readers'
+// only way to a file's bytes.
 #pragma once
 
 #include <array>
@@ -7,15 +8,21 @@
 #include <limits>
 #include <string>
 
+#include "platform/ByteSource.h"
+#include "platform/FileSource.h"
+
 namespace mirelvo::platform {
 
-// One open file. It is opened for reading only while other programs may go on reading and
-// writing it. Sizes and positions are signed 32-bit: a file of 2 GiB or more does not open.
-// The file is closed by Close() or, on every other path, by the destructor.
+// One open file with a position. Opened by path, it opens the file for reading only while
+// other programs may go on reading and writing it; opened on a source, it reads through that
+// source, which stays open after Close(). Sizes and positions are signed 32-bit: a file of
+// 2 GiB or more does not open. A file opened by path is closed by Close() or, on every other
+// path, by the destructor.
 class BinaryFile {
 public:
     // Small reads may be served from one larger read ahead of them, for callers that walk a
-    // file in many small steps; the bytes a read delivers are the same either way.
+    // file in many small steps; the bytes a read delivers are the same either way. Only a file
+    // opened by path reads ahead: a source keeps what it reads itself.
     enum class ReadAhead { Off, On };
 
     explicit BinaryFile(ReadAhead readAhead = ReadAhead::Off) : readAhead_(readAhead) {}
@@ -26,6 +33,10 @@ public:
     // Opens an existing regular file (links followed) below 2 GiB; the path is the file
     // system's bytes as given. The position starts at 0.
     bool Open(const std::string& path);
+    // Reads through an open source; fails when the source is not open. The position starts at 0.
+    bool Open(ByteSource& source);
+    // Opens the path, or reads through the source, that the reference names.
+    bool Open(const FileRef& file);
     bool IsOpen() const;
 
     // The file's length in bytes, taken when it was opened.
@@ -49,24 +60,23 @@ public:
     // that know where the part they walk ends.
     void LimitReadAhead(std::int32_t end) { aheadEnd_ = end; }
 
-    // Closes the file; false when closing failed. Closing a file that is not open succeeds.
+    // Closes a file opened by path (false when closing failed) or lets go of a source.
+    // Closing a file that is not open succeeds.
     bool Close();
 
-    // Bytes delivered by the operating system since the file was opened; for benchmarks.
+    // Bytes delivered by the file or source since it was opened; for benchmarks.
     std::int64_t BytesFetched() const { return bytesFetched_; }
 
 private:
     std::int32_t FetchAt(std::int32_t position, void* buffer, std::int32_t count);
+    void Reset(std::int32_t size);
 
     static constexpr std::int32_t kAheadSize = 8192;
     static constexpr std::int32_t kAheadLimit = 1024; // larger reads bypass the read-ahead
 
     ReadAhead readAhead_;
-#if defined(_WIN32)
-    void* handle_ = nullptr;
-#else
-    int fd_ = -1;
-#endif
+    FileSource own_;               // the file opened by path
+    ByteSource* source_ = nullptr; // what reads go to: own_, a borrowed source, or nothing
     std::int32_t size_ = 0;
     std::int32_t position_ = 0;
     std::int64_t bytesFetched_ = 0;

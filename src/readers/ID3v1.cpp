@@ -62,9 +62,9 @@ std::string FieldText(const TagBlock& block, Field field) {
 
 } // namespace
 
-bool ReadTag(const std::string& FileName, TagBlock& Block) {
+bool ReadTag(const platform::FileRef& File, TagBlock& Block) {
     platform::BinaryFile file;
-    if (!file.Open(FileName)) {
+    if (!file.Open(File)) {
         return false;
     }
     const std::int64_t start = std::int64_t{file.Size()} - static_cast<std::int64_t>(kTagSize);
@@ -102,10 +102,18 @@ void TID3v1::ResetData() {
 }
 
 bool TID3v1::ReadFromFile(const std::string& FileName) {
+    return Read(FileName);
+}
+
+bool TID3v1::ReadFromFile(platform::ByteSource& File) {
+    return Read(File);
+}
+
+bool TID3v1::Read(const platform::FileRef& File) {
     using namespace id3v1;
     ResetData();
     TagBlock block;
-    if (!ReadTag(FileName, block)) {
+    if (!ReadTag(File, block)) {
         return false;
     }
     if (block[0] != 'T' || block[1] != 'A' || block[2] != 'G') {

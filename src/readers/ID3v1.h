@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ByteSource.h"
+
 namespace mirelvo {
 
 // The 148 genre names of ID3v1, indexed by genre number (the spellings are the format's own).
@@ -23,6 +25,8 @@ public:
     // True when the last 128 bytes of the file were read, whether or not they hold a tag;
     // TagFound tells whether they did.
     bool ReadFromFile(const std::string& FileName);
+    // The same read, made through an open source (one FileImage that several readers share).
+    bool ReadFromFile(platform::ByteSource& File);
 
     bool TagFound() const { return FTagFound; }
     std::uint8_t TagVersion() const { return FTagVersion; } // 1 = ID3v1.0, 2 = ID3v1.1
@@ -37,6 +41,7 @@ public:
     std::string Genre() const { return FGetGenre(); }
 
 private:
+    bool Read(const platform::FileRef& File);
     std::string FGetGenre() const;
 
     bool FTagFound;
@@ -55,9 +60,9 @@ namespace id3v1 {
 constexpr std::size_t kTagSize = 128;
 using TagBlock = std::array<unsigned char, kTagSize>;
 
-// Reads the last 128 bytes of the named file into Block; false when opening, positioning,
-// reading all 128 bytes or closing fails.
-bool ReadTag(const std::string& FileName, TagBlock& Block);
+// Reads the last 128 bytes of the file into Block; false when opening, positioning, reading
+// all 128 bytes or closing fails.
+bool ReadTag(const platform::FileRef& File, TagBlock& Block);
 
 // 2 (ID3v1.1) when byte 125 is 0x00 and byte 126 is not, or byte 125 is 0x20 and byte 126 is
 // not; 1 (ID3v1.0) otherwise.

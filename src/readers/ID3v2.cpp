@@ -105,18 +105,18 @@ bool IsUpperAsciiLetter(unsigned char c) {
 
 // Walks the frames from offset 10 up to the tag's end, keeping at most 500 bytes of each.
 // A short read, a failing read or repositioning, or a size of 2^31 or more ends the walk.
-void WalkFrames(const std::string& FileName, TagInfo& Tag, const FrameLayout& layout) {
+void WalkFrames(const platform::FileRef& File, TagInfo& Tag, const FrameLayout& layout) {
     platform::BinaryFile file(platform::BinaryFile::ReadAhead::On);
-    if (!file.Open(FileName) || !file.Seek(kHeaderSize)) {
+    if (!file.Open(File) || !file.Seek(kHeaderSize)) {
         return;
     }
     const std::int32_t tagSize = GetTagSize(Tag);
     file.LimitReadAhead(tagSize);
     const unsigned char majorVersion = Tag.Header[3];
-    std::string data(kSlotSize, '\0');
+    std::array<char, kSlotSize> data;
     unsigned char header[10];
     while (file.Position() < tagSize && file.Position() < file.Size()) {
-        std::fill(data.begin(), data.end(), '\0');
+        data.fill('\0');
         if (!file.ReadExact(header, layout.headerSize) || !IsUpperAsciiLetter(header[0])) {
             break;
         }
@@ -130,7 +130,8 @@ void WalkFrames(const std::string& FileName, TagInfo& Tag, const FrameLayout& la
             break;
         }
         if (layout.isKept(header)) {
-            SetTagItem({reinterpret_cast<const char*>(header), layout.idSize}, data, Tag);
+            SetTagItem({reinterpret_cast<const char*>(header), layout.idSize},
+                       {data.data(), data.size()}, Tag);
         }
         if (!file.Seek(dataStart + dataSize)) {
             break;
@@ -141,9 +142,9 @@ void WalkFrames(const std::string& FileName, TagInfo& Tag, const FrameLayout& la
 
 } // namespace
 
-bool ReadHeader(const std::string& FileName, TagInfo& Tag) {
+bool ReadHeader(const platform::FileRef& File, TagInfo& Tag) {
     platform::BinaryFile file;
-    if (!file.Open(FileName)) {
+    if (!file.Open(File)) {
         return false;
     }
     const std::int32_t got = file.ReadSome(Tag.Header.data(), kHeaderSize);
@@ -166,12 +167,12 @@ std::uint32_t Swap32(std::uint32_t Value) {
     return (Value & 0xFFu) << 24 | (Value & 0xFF00u) << 8 | (Value >> 8 & 0xFF00u) | Value >> 24;
 }
 
-void ReadFramesNew(const std::string& FileName, TagInfo& Tag) {
-    WalkFrames(FileName, Tag, kNewLayout);
+void ReadFramesNew(const platform::FileRef& File, TagInfo& Tag) {
+    WalkFrames(File, Tag, kNewLayout);
 }
 
-void ReadFramesOld(const std::string& FileName, TagInfo& Tag) {
-    WalkFrames(FileName, Tag, kOldLayout);
+void ReadFramesOld(const platform::FileRef& File, TagInfo& Tag) {
+    WalkFrames(File, Tag, kOldLayout);
 }
 
 void SetTagItem(std::string_view FrameId, std::string_view FrameData, TagInfo& Tag) {
@@ -344,10 +345,24 @@ void TID3v2::ResetData() {
 }
 
 bool TID3v2::ReadFromFile(const std::string& FileName) {
+    return Read(FileName);
+}
+
+bool TID3v2::ReadFromFile(platform::ByteSource& File) {
+    return Read(File);
+}
+
+bool TID3v2::Read(const platform::FileRef& File) {
     using namespace id3v2;
     ResetData();
-    TagInfo tag;
-    if (!ReadHeader(FileName, tag)) {
+    // A fresh record whose slots keep the memory of earlier reads.
+    TagInfo& tag = FTag;
+    tag.Header.fill(0);
+    tag.FileLength = 0;
+    for (std::string& slot : tag.Slots) {
+        slot.clear();
+    }
+    if (!ReadHeader(File, tag)) {
         return false;
     }
     if (tag.Header[0] != 'I' || tag.Header[1] != 'D' || tag.Header[2] != '3') {
@@ -360,9 +375,9 @@ bool TID3v2::ReadFromFile(const std::string& FileName) {
         return true;
     }
     if (FMajorVersion > 2) {
-        ReadFramesNew(FileName, tag);
+        ReadFramesNew(File, tag);
     } else {
-        ReadFramesOld(FileName, tag);
+        ReadFramesOld(File, tag);
     }
     DecodeSlots(tag);
     return true;
@@ -385,8 +400,11 @@ void TID3v2::DecodeSlots(const id3v2::TagInfo& Tag) {
     FCopyright = GetANSI(slot(kCopyright));
     FLanguage = GetANSI(slot(kLanguage));
     FUrlLink = ExtractText(slot(kUrlLink), false);
+    // An empty slot decodes to the empty text that the reset left.
     for (std::size_t i = 0; i < kExtraFrames; ++i) {
-        FExtra[i] = GetANSI(slot(kFirstExtra + i));
+        if (!slot(kFirstExtra + i).empty()) {
+            FExtra[i] = GetANSI(slot(kFirstExtra + i));
+        }
     }
 }
 

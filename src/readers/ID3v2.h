@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ByteSource.h"
+
 namespace mirelvo {
 
 namespace id3v2 {
@@ -29,13 +31,13 @@ struct TagInfo {
 };
 
 // Reads the first 10 bytes and the file's length; true when all 10 bytes arrived.
-bool ReadHeader(const std::string& FileName, TagInfo& Tag);
+bool ReadHeader(const platform::FileRef& File, TagInfo& Tag);
 // Header, frames and padding, plus the footer when flagged; 0 when longer than the file.
 std::int32_t GetTagSize(const TagInfo& Tag);
 std::uint32_t Swap32(std::uint32_t Value);
 // The frame walks of versions 2.3/2.4 and of version 2.2; they fill Tag.Slots.
-void ReadFramesNew(const std::string& FileName, TagInfo& Tag);
-void ReadFramesOld(const std::string& FileName, TagInfo& Tag);
+void ReadFramesNew(const platform::FileRef& File, TagInfo& Tag);
+void ReadFramesOld(const platform::FileRef& File, TagInfo& Tag);
 // Keeps FrameData in every slot whose ID equals FrameId, when its encoding byte is 0 or 1.
 void SetTagItem(std::string_view FrameId, std::string_view FrameData, TagInfo& Tag);
 
@@ -63,6 +65,8 @@ public:
     // True when the file's first 10 bytes were read, whether or not they begin a tag;
     // TagFound tells whether they did.
     bool ReadFromFile(const std::string& FileName);
+    // The same read, made through an open source (one FileImage that several readers share).
+    bool ReadFromFile(platform::ByteSource& File);
 
     bool TagFound() const { return FTagFound; }
     std::uint8_t MajorVersion() const { return FMajorVersion; }
@@ -108,7 +112,11 @@ public:
     const std::string& FrameTPMI() const { return FExtra[18]; }
 
 private:
+    bool Read(const platform::FileRef& File);
     void DecodeSlots(const id3v2::TagInfo& Tag);
+
+    // The working record, kept between reads so that its slots keep their memory.
+    id3v2::TagInfo FTag;
 
     bool FTagFound;
     std::uint8_t FMajorVersion;

@@ -277,10 +277,11 @@ std::string FindVendorID(Block block, std::uint16_t size) {
     const std::size_t windows = std::min<std::size_t>(size, block.size() - kMarkLength) + 1;
     for (std::size_t i = 0; i < windows; ++i) {
         const std::size_t j = block.size() - kMarkLength - i;
-        if (TextAt(block, j, "LAME")) {
+        // Most windows begin with neither mark's first letter: look no further there.
+        if (block[j] == 'L' && TextAt(block, j, "LAME")) {
             return std::string(reinterpret_cast<const char*>(block.data() + j), kMarkLength);
         }
-        if (TextAt(block, j, "GOGO")) {
+        if (block[j] == 'G' && TextAt(block, j, "GOGO")) {
             return "GOGO";
         }
     }
@@ -311,6 +312,12 @@ std::int32_t ReadBlockAt(platform::BinaryFile& file, std::int64_t position, Bloc
     }
     std::fill(block.begin() + got, block.end(), 0);
     return got;
+}
+
+// Lets a tag reader read the file by its path or through the source.
+template <typename Reader> bool ReadTag(Reader& reader, const platform::FileRef& File) {
+    return File.Source() != nullptr ? reader.ReadFromFile(*File.Source())
+                                    : reader.ReadFromFile(*File.Path());
 }
 
 // Rounds to the nearest whole number, a half going to the even neighbour.
@@ -357,10 +364,18 @@ void TMPEGaudio::FResetData() {
 }
 
 bool TMPEGaudio::ReadFromFile(const std::string& FileName) {
+    return FRead(FileName);
+}
+
+bool TMPEGaudio::ReadFromFile(platform::ByteSource& File) {
+    return FRead(File);
+}
+
+bool TMPEGaudio::FRead(const platform::FileRef& File) {
     FResetData();
     bool result = false;
-    if (FID3v2Reader.ReadFromFile(FileName) && FID3v1Reader.ReadFromFile(FileName)) {
-        result = FReadAudio(FileName);
+    if (ReadTag(FID3v2Reader, File) && ReadTag(FID3v1Reader, File)) {
+        result = FReadAudio(File);
     }
     if (!FFirstFrame.Located) {
         FResetData();
@@ -368,9 +383,9 @@ bool TMPEGaudio::ReadFromFile(const std::string& FileName) {
     return result;
 }
 
-bool TMPEGaudio::FReadAudio(const std::string& FileName) {
+bool TMPEGaudio::FReadAudio(const platform::FileRef& File) {
     platform::BinaryFile file;
-    if (!file.Open(FileName)) {
+    if (!file.Open(File)) {
         return false;
     }
     FFileSize = file.Size();

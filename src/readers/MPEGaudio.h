@@ -100,6 +100,10 @@ public:
     // True when the file was read to the end of the analysis, whether or not a frame was
     // found. It can be false while Valid reads true (see the analysis steps).
     bool ReadFromFile(const std::string& FileName);
+    // The same analysis, made through an open source: the analyser's own tag readers and its
+    // reading steps all read through it, and so may the caller's readers afterwards (one
+    // FileImage serves every reader of a file).
+    bool ReadFromFile(platform::ByteSource& File);
 
     std::int32_t FileSize() const { return FFileSize; }
     const std::string& VendorID() const { return FVendorID; }
@@ -113,10 +117,11 @@ public:
     bool Valid() const { return FGetValid(); }
 
 private:
+    bool FRead(const platform::FileRef& File);
     void FResetData();
     // The reading steps: the first block, the second when needed, the encoder block. False
     // when opening, positioning, reading or closing fails.
-    bool FReadAudio(const std::string& FileName);
+    bool FReadAudio(const platform::FileRef& File);
     std::uint16_t FGetBitRate() const;
     double FGetDuration() const;
     bool FGetValid() const;
