@@ -11,20 +11,17 @@
 #include <unistd.h>
 
 #include <array>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <map>
 #include <memory>
-#include <numbers>
 #include <string>
-#include <string_view>
 #include <tuple>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "app/Conversao.h"
 #include "platform/FileImage.h"
 #include "readers/ID3v1.h"
@@ -36,24 +33,15 @@ namespace {
 using mirelvo::TID3v1;
 using mirelvo::TID3v2;
 using mirelvo::TMPEGaudio;
+using mirelvo::bench::BytesReadSoFar;
+using mirelvo::bench::MedianReporter;
+using mirelvo::bench::ReportPerFile;
+using mirelvo::bench::Signal;
+using mirelvo::bench::WriteFile;
 using mirelvo::platform::FileImage;
 
 bool Run(const std::string& command) {
     return std::system(command.c_str()) == 0;
-}
-
-// Two tones, 16-bit signed little-endian stereo at 44100 Hz.
-void WriteSignal(const std::string& path, int seconds) {
-    std::ofstream out(path, std::ios::binary);
-    for (int i = 0; i < 44100 * seconds; ++i) {
-        const double t = i / 44100.0;
-        const double value = 9000 * std::sin(2 * std::numbers::pi * 440 * t) +
-                             4000 * std::sin(2 * std::numbers::pi * 1250 * t);
-        const auto sample = static_cast<std::uint16_t>(static_cast<std::int16_t>(value));
-        const char bytes[4] = {static_cast<char>(sample & 0xFF), static_cast<char>(sample >> 8),
-                               static_cast<char>(sample & 0xFF), static_cast<char>(sample >> 8)};
-        out.write(bytes, 4);
-    }
 }
 
 struct Sample {
@@ -69,7 +57,7 @@ std::vector<Sample> MakeSamples(const std::filesystem::path& folder) {
         return {};
     }
     const std::string raw = (folder / "signal.raw").string();
-    WriteSignal(raw, 10);
+    WriteFile(raw, Signal(10));
     const bool tagger = Run("command -v id3v2 >/dev/null 2>&1");
     std::vector<Sample> samples;
     for (const auto& [name, options, tagged] :
@@ -87,28 +75,6 @@ std::vector<Sample> MakeSamples(const std::filesystem::path& folder) {
         samples.push_back({name, path});
     }
     return samples;
-}
-
-// Bytes that this process has read through system calls so far (rchar of /proc/self/io).
-std::int64_t BytesReadSoFar() {
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    std::int64_t value = 0;
-    while (io >> key >> value) {
-        if (key == "rchar:") {
-            return value;
-        }
-    }
-    return -1;
-}
-
-void Report(benchmark::State& state, std::int64_t bytesBefore) {
-    state.SetItemsProcessed(state.iterations());
-    const std::int64_t bytesAfter = BytesReadSoFar();
-    if (bytesBefore >= 0 && bytesAfter >= 0 && state.iterations() > 0) {
-        state.counters["bytes_per_file"] =
-            static_cast<double>(bytesAfter - bytesBefore) / static_cast<double>(state.iterations());
-    }
 }
 
 // The readers of one lookup, in the lookup's order.
@@ -135,7 +101,7 @@ void LookupByPath(benchmark::State& state, const Sample& sample) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(readers.Lookup(sample.path));
     }
-    Report(state, before);
+    ReportPerFile(state, before);
 }
 
 void LookupThroughImage(benchmark::State& state, const Sample& sample) {
@@ -152,7 +118,7 @@ void LookupThroughImage(benchmark::State& state, const Sample& sample) {
         fetches += image.Fetches();
         image.Close();
     }
-    Report(state, before);
+    ReportPerFile(state, before);
     state.counters["reads_per_file"] =
         benchmark::Counter(static_cast<double>(fetches), benchmark::Counter::kAvgIterations);
 }
@@ -182,7 +148,7 @@ void LimitReads(benchmark::State& state, const Sample& sample) {
         benchmark::DoNotOptimize(::read(fd, buffer.data(), buffer.size()));
         ::close(fd);
     }
-    Report(state, before);
+    ReportPerFile(state, before);
 }
 
 // One file's conversion: the lookup and the move to "An Artist - A Title.mp3", with a plain
@@ -222,107 +188,46 @@ void LimitOneFile(benchmark::State& state, const Sample& sample) {
 }
 
 // The console report, followed by each lookup's median time over the limit's.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public MedianReporter {
 public:
-    RatioReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            const bool single =
-                run.run_type == Run::RT_Iteration && !medians_.contains(run.run_name.function_name);
-            if (!run.error_occurred && (median || single)) {
-                medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
-        }
-    }
-
     void Finalize() override {
         ConsoleReporter::Finalize();
-        for (const auto& [name, time] : medians_) {
+        const auto& medians = Medians();
+        for (const auto& [name, times] : medians) {
             const std::size_t slash = name.find('/');
             const std::string reference =
                 name.starts_with("Convert") ? "LimitOneFile" : "LimitReads";
-            const auto limit = medians_.find(reference + name.substr(slash));
-            if (!name.starts_with("Limit") && limit != medians_.end() && limit->second > 0) {
-                GetOutputStream() << name << " over " << reference << ": " << time / limit->second
-                                  << "\n";
+            const auto limit = medians.find(reference + name.substr(slash));
+            if (!name.starts_with("Limit") && limit != medians.end() && limit->second.real > 0) {
+                GetOutputStream() << name << " over " << reference << ": "
+                                  << times.real / limit->second.real << "\n";
             }
         }
     }
-
-private:
-    std::map<std::string, double> medians_;
 };
-
-bool FlagGiven(int argc, char** argv, std::string_view flag) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::string_view(argv[i]).starts_with(flag)) {
-            return true;
-        }
-    }
-    return false;
-}
 
 } // namespace
 
 int main(int argc, char** argv) {
-    // Medians of five repetitions in interleaved rounds, unless the command line says otherwise.
-    const bool defaultRepetitions = !FlagGiven(argc, argv, "--benchmark_repetitions");
-    std::vector<char*> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    if (!FlagGiven(argc, argv, "--benchmark_enable_random_interleaving")) {
-        args.push_back(interleave.data());
-    }
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) {
+    mirelvo::bench::Session session(argc, argv);
+    if (!session.Ready()) {
         return 1;
     }
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "mirelvo-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        std::cerr << "cannot create a temporary folder\n";
-        return 1;
-    }
-    const std::filesystem::path folder = pattern;
-    const std::vector<Sample> samples = MakeSamples(folder);
+    const std::vector<Sample> samples = MakeSamples(session.Folder());
     for (const Sample& sample : samples) {
-        for (auto* run :
-             {benchmark::RegisterBenchmark(("LookupByPath/" + sample.name).c_str(), LookupByPath,
-                                           sample),
-              benchmark::RegisterBenchmark(("LookupThroughImage/" + sample.name).c_str(),
-                                           LookupThroughImage, sample),
-              benchmark::RegisterBenchmark(("LookupInMemory/" + sample.name).c_str(),
-                                           LookupInMemory, sample),
-              benchmark::RegisterBenchmark(("LimitReads/" + sample.name).c_str(), LimitReads,
-                                           sample)}) {
-            run->Unit(benchmark::kMicrosecond);
-            if (defaultRepetitions) {
-                run->Repetitions(5)->ReportAggregatesOnly(true);
-            }
-        }
+        session.Add("LookupByPath/" + sample.name, LookupByPath, sample);
+        session.Add("LookupThroughImage/" + sample.name, LookupThroughImage, sample);
+        session.Add("LookupInMemory/" + sample.name, LookupInMemory, sample);
+        session.Add("LimitReads/" + sample.name, LimitReads, sample);
     }
     // The conversion of a tagged file (an untagged one stays where it is).
     for (const Sample& sample : samples) {
-        if (!sample.name.starts_with("Tagged")) {
-            continue;
-        }
-        for (auto* run : {benchmark::RegisterBenchmark(("ConvertOneFile/" + sample.name).c_str(),
-                                                       ConvertOneFile, sample),
-                          benchmark::RegisterBenchmark(("LimitOneFile/" + sample.name).c_str(),
-                                                       LimitOneFile, sample)}) {
-            run->Unit(benchmark::kMicrosecond);
-            if (defaultRepetitions) {
-                run->Repetitions(5)->ReportAggregatesOnly(true);
-            }
+        if (sample.name.starts_with("Tagged")) {
+            session.Add("ConvertOneFile/" + sample.name, ConvertOneFile, sample);
+            session.Add("LimitOneFile/" + sample.name, LimitOneFile, sample);
         }
     }
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
+    session.Run(reporter);
     return samples.empty() ? 1 : 0;
 }

@@ -7,23 +7,25 @@
 #include <unistd.h>
 
 #include <array>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <map>
-#include <numbers>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "readers/MPEGaudio.h"
 
 namespace {
 
 using mirelvo::TMPEGaudio;
+using mirelvo::bench::BytesReadSoFar;
+using mirelvo::bench::MedianReporter;
+using mirelvo::bench::ReportPerFile;
+using mirelvo::bench::Signal;
+using mirelvo::bench::WriteFile;
 using mirelvo::mpeg::kBlockSize;
 
 constexpr std::int64_t kID3v1Bytes = 128;
@@ -71,30 +73,9 @@ std::string ID3v1Tag() {
     return tag + std::string(static_cast<std::size_t>(kID3v1Bytes) - tag.size(), '\0');
 }
 
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Two tones, 16-bit signed little-endian stereo.
-std::string Signal() {
-    std::string pcm;
-    for (int i = 0; i < kSampleRate * kSeconds; ++i) {
-        const double t = static_cast<double>(i) / kSampleRate;
-        const double value = 9000 * std::sin(2 * std::numbers::pi * 440 * t) +
-                             4000 * std::sin(2 * std::numbers::pi * 1250 * t);
-        const auto sample = static_cast<std::uint16_t>(static_cast<std::int16_t>(value));
-        for (int channel = 0; channel < 2; ++channel) {
-            pcm += static_cast<char>(sample & 0xFF);
-            pcm += static_cast<char>(sample >> 8);
-        }
-    }
-    return pcm;
 }
 
 // Frames of MPEG 1 Layer III at 128 kbit/s and 44100 Hz (417 bytes each, silent). A VBR
@@ -126,7 +107,7 @@ std::string Stream(const std::filesystem::path& folder, bool vbr) {
     const std::string raw = (folder / "signal.raw").string();
     const std::string out = (folder / (vbr ? "vbr.out" : "cbr.out")).string();
     if (!std::filesystem::exists(raw)) {
-        WriteFile(raw, Signal());
+        WriteFile(raw, Signal(kSeconds));
     }
     const std::string command = std::string("lame --quiet -r -s 44.1 -m j ") +
                                 (vbr ? "-V 2 " : "-b 128 ") + "'" + raw + "' '" + out +
@@ -163,28 +144,6 @@ Sample MakeSample(const std::filesystem::path& folder, const std::string& name, 
     }
     sample.openings.push_back(audio);
     return sample;
-}
-
-// Bytes that this process has read through system calls so far (rchar of /proc/self/io).
-std::int64_t BytesReadSoFar() {
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    std::int64_t value = 0;
-    while (io >> key >> value) {
-        if (key == "rchar:") {
-            return value;
-        }
-    }
-    return -1;
-}
-
-void ReportPerFile(benchmark::State& state, std::int64_t bytesBefore) {
-    state.SetItemsProcessed(state.iterations());
-    const std::int64_t bytesAfter = BytesReadSoFar();
-    if (bytesBefore >= 0 && bytesAfter >= 0 && state.iterations() > 0) {
-        state.counters["bytes_per_file"] =
-            static_cast<double>(bytesAfter - bytesBefore) / static_cast<double>(state.iterations());
-    }
 }
 
 void AnalyseFile(benchmark::State& state, const Sample& sample) {
@@ -238,32 +197,17 @@ void RequiredReads(benchmark::State& state, const Sample& sample) {
 }
 
 // The console report, followed by each analysis's median times over those of its reads.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public MedianReporter {
 public:
-    // Colours only on a terminal.
-    RatioReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const std::string& name = run.run_name.function_name;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            const bool single = run.run_type == Run::RT_Iteration && !medians_.contains(name);
-            if (!run.error_occurred && (median || single)) {
-                medians_[name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
-            }
-        }
-    }
-
     void Finalize() override {
         ConsoleReporter::Finalize();
         const std::string prefix = "ReadFromFile/";
-        for (const auto& [name, times] : medians_) {
-            const auto reference =
-                name.starts_with(prefix)
-                    ? medians_.find("RequiredReads/" + name.substr(prefix.size()))
-                    : medians_.end();
-            if (reference != medians_.end() && reference->second.real > 0 &&
+        const auto& medians = Medians();
+        for (const auto& [name, times] : medians) {
+            const auto reference = name.starts_with(prefix)
+                                       ? medians.find("RequiredReads/" + name.substr(prefix.size()))
+                                       : medians.end();
+            if (reference != medians.end() && reference->second.real > 0 &&
                 reference->second.cpu > 0) {
                 GetOutputStream() << name
                                   << " over RequiredReads: " << times.real / reference->second.real
@@ -272,65 +216,22 @@ public:
             }
         }
     }
-
-private:
-    struct Times {
-        double real;
-        double cpu;
-    };
-    std::map<std::string, Times> medians_;
 };
-
-// True when the command line sets the given benchmark flag itself.
-bool FlagGiven(int argc, char** argv, std::string_view flag) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::string_view(argv[i]).starts_with(flag)) {
-            return true;
-        }
-    }
-    return false;
-}
 
 } // namespace
 
 int main(int argc, char** argv) {
-    // Medians of five repetitions, run in interleaved rounds so that the analysis and its
-    // reference share the machine's noise, unless the command line says otherwise.
-    const bool defaultRepetitions = !FlagGiven(argc, argv, "--benchmark_repetitions");
-    std::vector<char*> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    if (!FlagGiven(argc, argv, "--benchmark_enable_random_interleaving")) {
-        args.push_back(interleave.data());
-    }
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) {
+    mirelvo::bench::Session session(argc, argv);
+    if (!session.Ready()) {
         return 1;
     }
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "mirelvo-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        std::cerr << "cannot create a temporary folder\n";
-        return 1;
-    }
-    const std::filesystem::path folder = pattern;
-    const std::vector<Sample> samples = {MakeSample(folder, "TaggedVBR", true, true),
-                                         MakeSample(folder, "CBR", false, false)};
+    const std::vector<Sample> samples = {MakeSample(session.Folder(), "TaggedVBR", true, true),
+                                         MakeSample(session.Folder(), "CBR", false, false)};
     for (const Sample& sample : samples) {
-        for (auto* run : {benchmark::RegisterBenchmark(("ReadFromFile/" + sample.name).c_str(),
-                                                       AnalyseFile, sample),
-                          benchmark::RegisterBenchmark(("RequiredReads/" + sample.name).c_str(),
-                                                       RequiredReads, sample)}) {
-            run->Unit(benchmark::kMicrosecond);
-            if (defaultRepetitions) {
-                run->Repetitions(5)->ReportAggregatesOnly(true);
-            }
-        }
+        session.Add("ReadFromFile/" + sample.name, AnalyseFile, sample);
+        session.Add("RequiredReads/" + sample.name, RequiredReads, sample);
     }
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
+    session.Run(reporter);
     return 0;
 }

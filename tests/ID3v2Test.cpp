@@ -4,37 +4,22 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TagBytes.h"
 #include "support/TestFiles.h"
 
 namespace mirelvo {
 namespace {
 
 using namespace std::string_literals;
-using test::BigEndian24;
 using test::BigEndian32;
 using test::Bytes;
 using test::Fill;
+using test::Frame2;
+using test::Frame3;
+using test::Frame4;
+using test::Latin1;
 using test::Syncsafe32;
 using test::TempDir;
-
-// Frames of version 2.3 (plain sizes), 2.4 (syncsafe sizes) and 2.2 (three-byte IDs).
-std::string Frame3(std::string_view id, std::string_view data, int flags2 = 0) {
-    return std::string(id) + BigEndian32(static_cast<std::uint32_t>(data.size())) +
-           Bytes({0, flags2}) + std::string(data);
-}
-std::string Frame4(std::string_view id, std::string_view data) {
-    return std::string(id) + Syncsafe32(static_cast<std::uint32_t>(data.size())) + Bytes({0, 0}) +
-           std::string(data);
-}
-std::string Frame2(std::string_view id, std::string_view data) {
-    return std::string(id) + BigEndian24(static_cast<std::uint32_t>(data.size())) +
-           std::string(data);
-}
-
-// A text frame's data: encoding byte 0 and 8-bit text.
-std::string Latin1(std::string_view text) {
-    return "\0"s + std::string(text);
-}
 
 // A tag header whose size covers `body` plus `padding` zero bytes, then the body and padding.
 std::string Tag(int version, std::string_view body, std::size_t padding = 16, int flags = 0) {

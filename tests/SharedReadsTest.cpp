@@ -18,16 +18,20 @@
 #include "readers/ID3v1.h"
 #include "readers/ID3v2.h"
 #include "readers/MPEGaudio.h"
+#include "support/TagBytes.h"
 #include "support/TestFiles.h"
 
 namespace mirelvo {
 namespace {
 
-using test::BigEndian24;
 using test::BigEndian32;
 using test::Bytes;
 using test::Fill;
+using test::Frame2;
+using test::Frame3;
+using test::Frame4;
 using test::HaveProgram;
+using test::Latin1;
 using test::ReadAll;
 using test::ShellQuote;
 using test::Syncsafe32;
@@ -151,30 +155,11 @@ std::string XingStream(std::size_t size) {
     return stream;
 }
 
-std::string Frame3(std::string_view id, std::string_view data, int flags2 = 0) {
-    return std::string(id) + BigEndian32(static_cast<std::uint32_t>(data.size())) +
-           Bytes({0, flags2}) + std::string(data);
-}
-
-std::string Frame4(std::string_view id, std::string_view data) {
-    return std::string(id) + Syncsafe32(static_cast<std::uint32_t>(data.size())) + Bytes({0, 0}) +
-           std::string(data);
-}
-
-std::string Frame2(std::string_view id, std::string_view data) {
-    return std::string(id) + BigEndian24(static_cast<std::uint32_t>(data.size())) +
-           std::string(data);
-}
-
 // A tag of the given version whose frames are followed by zero padding up to `size` bytes.
 std::string Tag(int version, const std::string& frames, std::size_t size, int flags = 0) {
     const std::size_t body = std::max(size, frames.size() + 10) - 10;
     return "ID3" + Bytes({version, 0, flags}) + Syncsafe32(static_cast<std::uint32_t>(body)) +
            frames + Fill(body - frames.size());
-}
-
-std::string Latin1(std::string_view text) {
-    return Bytes({0}) + std::string(text);
 }
 
 std::string Utf16(std::u16string_view text) {
