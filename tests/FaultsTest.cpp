@@ -233,8 +233,9 @@ TEST(Faults, FolderTakenAwayDuringThePass) {
         failed += line["ok"] == false;
     }
     // Files whose turn came after the folder went away are missing; the one in flight may
-    // fail to move instead.
-    EXPECT_GT(missing, 60);
+    // fail to move instead. The pass runs at most a pipe's worth of lines (4 KiB, under 30)
+    // ahead of the reader.
+    EXPECT_GT(missing, 40);
     EXPECT_LE(failed, 1);
     EXPECT_EQ(run.status, failed == 0 ? 0 : 1);
     std::map<std::string, int> after;

@@ -231,22 +231,21 @@ void ConverterSelecionadas(Conversor& conversor, ListaDeArquivos& lista, FrenteD
 
 ListaSimples ListaSimples::DaPasta(SistemaDeArquivos& disco, const std::string& folder) {
     ListaSimples lista;
-    for (const std::string& nome : disco.ListaArquivosAudio(folder)) {
-        lista.paths_.push_back(JuntaCaminho(folder, nome));
-    }
-    lista.selected_.assign(lista.paths_.size(), false);
+    lista.folder_ = folder;
+    lista.names_ = disco.ListaArquivosAudio(folder);
+    lista.selected_.assign(lista.names_.size(), false);
     return lista;
 }
 
 ListaSimples ListaSimples::DosCaminhos(std::vector<std::string> paths) {
     ListaSimples lista;
-    lista.paths_ = std::move(paths);
-    lista.selected_.assign(lista.paths_.size(), true);
+    lista.names_ = std::move(paths);
+    lista.selected_.assign(lista.names_.size(), true);
     return lista;
 }
 
 void ListaSimples::SelectAll() {
-    selected_.assign(paths_.size(), true);
+    selected_.assign(names_.size(), true);
 }
 
 bool ListaSimples::Selected(int index) const {
@@ -254,7 +253,11 @@ bool ListaSimples::Selected(int index) const {
 }
 
 std::string ListaSimples::FileName() const {
-    return Selected(focused_) ? paths_[static_cast<std::size_t>(focused_)] : std::string();
+    if (!Selected(focused_)) {
+        return {};
+    }
+    const std::string& name = names_[static_cast<std::size_t>(focused_)];
+    return folder_ ? JuntaCaminho(*folder_, name) : name;
 }
 
 } // namespace mirelvo

@@ -160,7 +160,7 @@ public:
     static ListaSimples DosCaminhos(std::vector<std::string> paths);
 
     void SelectAll() override;
-    int Count() const override { return static_cast<int>(paths_.size()); }
+    int Count() const override { return static_cast<int>(names_.size()); }
     void SetItemIndex(int index) override { focused_ = index; }
     bool Selected(int index) const override;
     std::string FileName() const override;
@@ -168,7 +168,10 @@ public:
     void Repaint() override {}
 
 private:
-    std::vector<std::string> paths_;
+    // A folder's list keeps the names alone and joins the folder to one when asked for it, so
+    // that a list of many files costs little more than their names.
+    std::optional<std::string> folder_;
+    std::vector<std::string> names_;
     std::vector<bool> selected_;
     int focused_ = -1;
 };
