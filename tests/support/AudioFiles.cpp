@@ -59,7 +59,7 @@ const std::string& LameStream() {
 std::string FrameStream(std::size_t size) {
     std::string bytes(size, '\x11');
     for (std::size_t p = 0; p + 4 <= size; p += 417) {
-        bytes.replace(p, 4, "\xFF\xFB\x90\x00");
+        bytes.replace(p, 4, std::string("\xFF\xFB\x90\x00", 4));
     }
     return bytes;
 }
