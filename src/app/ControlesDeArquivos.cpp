@@ -256,7 +256,22 @@ void CaixaDeArquivos::SelectAll() {
 }
 
 void CaixaDeArquivos::SetItemIndex(int index) {
-    selectionModel()->setCurrentIndex(model()->index(index, 0), QItemSelectionModel::NoUpdate);
+    const QModelIndex row = model()->index(index, 0);
+    if (!isVisible() || !hasAutoScroll() || !row.isValid() || row == currentIndex()) {
+        selectionModel()->setCurrentIndex(row, QItemSelectionModel::NoUpdate);
+        return;
+    }
+    // A pass moves the mark down the rows, and the list would scroll along at every step; it
+    // scrolls once instead, to the same place, before the pass reads the list again (Update).
+    // Until then nothing is drawn.
+    viewport()->setUpdatesEnabled(false);
+    setAutoScroll(false);
+    selectionModel()->setCurrentIndex(row, QItemSelectionModel::NoUpdate);
+    setAutoScroll(true);
+    if (!rolagem_.primeira.isValid()) {
+        rolagem_.primeira = row;
+    }
+    rolagem_.ultima = row;
 }
 
 bool CaixaDeArquivos::Selected(int index) const {
@@ -273,11 +288,21 @@ std::string CaixaDeArquivos::FileName() const {
 }
 
 void CaixaDeArquivos::Update() {
+    // Scrolling to the first and the last row the mark went to leaves the list where scrolling
+    // to each row on the way down would have.
+    if (rolagem_.primeira.isValid()) {
+        scrollTo(rolagem_.primeira);
+        scrollTo(rolagem_.ultima);
+    }
+    rolagem_ = {};
     clear();
     for (const std::string& name : ListaArquivosAudio(directory_)) {
-        auto* row = new QListWidgetItem(Exibicao(name), this);
+        // The row is complete before the list takes it: one insertion, no change to announce.
+        auto* row = new QListWidgetItem(Exibicao(name));
         row->setData(PapelCaminho, QByteArray::fromStdString(name));
+        addItem(row);
     }
+    viewport()->setUpdatesEnabled(true);
 }
 
 void CaixaDeArquivos::Repaint() {

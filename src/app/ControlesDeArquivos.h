@@ -92,7 +92,15 @@ public:
     void Repaint() override;
 
 private:
+    // The rows the focus mark went to first and last since the list was read, when the list
+    // still owes the scrolling that following the mark takes.
+    struct Rolagem {
+        QPersistentModelIndex primeira;
+        QPersistentModelIndex ultima;
+    };
+
     std::string directory_;
+    Rolagem rolagem_;
 };
 
 // A folder given on the command line or chosen by the user, made absolute against `base` and
