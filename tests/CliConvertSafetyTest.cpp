@@ -25,16 +25,7 @@ using test::LameStream;
 using test::RunCli;
 using test::ShellQuote;
 using test::TempDir;
-
-// Every entry under a folder by relative path: file bytes, or "/" for a folder.
-std::map<std::string, std::string> Tree(const fs::path& root) {
-    std::map<std::string, std::string> tree;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        const std::string relative = fs::relative(entry.path(), root).string();
-        tree[relative] = entry.is_directory() ? "/" : test::ReadAll(entry.path().string());
-    }
-    return tree;
-}
+using test::Tree;
 
 // How many files under the folder hold each content.
 std::map<std::string, int> Contents(const fs::path& root) {

@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/AudioFiles.h"
+#include "support/JsonLines.h"
 #include "support/TestFiles.h"
 
 namespace mirelvo {
@@ -28,38 +29,15 @@ namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 using test::ID3v1Tag;
 using test::ID3v2Tag;
+using test::JsonLines;
 using test::LameStream;
 using test::RunCli;
 using test::ShellQuote;
 using test::TempDir;
+using test::Tree;
 
 std::string Mp3(const std::string& before, const std::string& after = {}) {
     return before + LameStream() + after;
-}
-
-// Every file under a folder by its path relative to it, with its bytes; folders end in "/".
-std::map<std::string, std::string> Tree(const fs::path& root) {
-    std::map<std::string, std::string> tree;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        const std::string relative = fs::relative(entry.path(), root).string();
-        if (entry.is_directory()) {
-            tree[relative + "/"] = "";
-        } else {
-            tree[relative] = test::ReadAll(entry.path().string());
-        }
-    }
-    return tree;
-}
-
-std::vector<Json> JsonLines(const std::string& out) {
-    std::vector<Json> lines;
-    std::size_t start = 0;
-    while (start < out.size()) {
-        const auto end = out.find('\n', start);
-        lines.push_back(Json::parse(out.substr(start, end - start)));
-        start = end == std::string::npos ? out.size() : end + 1;
-    }
-    return lines;
 }
 
 Json Line(const std::string& path, const char* target, const char* action, Json ok,

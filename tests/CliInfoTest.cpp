@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "support/JsonLines.h"
 #include "support/TestFiles.h"
 
 namespace mirelvo {
@@ -19,6 +20,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 using test::CliResult;
 using test::HaveProgram;
+using test::JsonLines;
 using test::Run;
 using test::RunCli;
 using test::ShellQuote;
@@ -42,18 +44,6 @@ std::string TaggedFile(const TempDir& dir, std::string_view name, const std::str
     const std::string command = "LC_ALL=C.UTF-8 " + tagger + " " + ShellQuote(path) + " >/dev/null";
     EXPECT_TRUE(Run(command)) << command;
     return path;
-}
-
-std::vector<Json> JsonLines(const std::string& out) {
-    std::vector<Json> lines;
-    std::size_t start = 0;
-    while (start < out.size()) {
-        const std::size_t end = out.find('\n', start);
-        const std::size_t stop = end == std::string::npos ? out.size() : end;
-        lines.push_back(Json::parse(out.substr(start, stop - start)));
-        start = stop + 1;
-    }
-    return lines;
 }
 
 std::vector<std::string> Keys(const Json& object) {

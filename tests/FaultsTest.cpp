@@ -33,6 +33,7 @@ using test::ID3v2Tag;
 using test::LameStream;
 using test::ShellQuote;
 using test::TempDir;
+using test::Tree;
 
 constexpr uid_t kNobody = 65534;
 
@@ -90,16 +91,6 @@ void AsNobody() {
         (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
         _exit(126);
     }
-}
-
-// Files by name with their bytes, folders with "/".
-std::map<std::string, std::string> Tree(const fs::path& root) {
-    std::map<std::string, std::string> tree;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        const std::string relative = fs::relative(entry.path(), root).string();
-        tree[relative] = entry.is_directory() ? "/" : test::ReadAll(entry.path().string());
-    }
-    return tree;
 }
 
 std::string Song(const std::string& title, std::size_t extra = 0, const std::string& genre = "") {

@@ -64,6 +64,15 @@ std::string ReadAll(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+std::map<std::string, std::string> Tree(const std::filesystem::path& root) {
+    std::map<std::string, std::string> tree;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        const std::string relative = std::filesystem::relative(entry.path(), root).string();
+        tree[relative] = entry.is_directory() ? "/" : ReadAll(entry.path().string());
+    }
+    return tree;
+}
+
 std::string Bytes(std::initializer_list<int> values) {
     std::string bytes;
     bytes.reserve(values.size());

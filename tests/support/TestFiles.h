@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,9 @@ private:
 
 // Reads a whole file; empty when it cannot be read.
 std::string ReadAll(const std::string& path);
+
+// Everything under a folder by path relative to it: a file with its bytes, a folder with "/".
+std::map<std::string, std::string> Tree(const std::filesystem::path& root);
 
 // Bytes from a list of byte values: Bytes({0xFF, 0xFB, 0x90, 0x00}).
 std::string Bytes(std::initializer_list<int> values);
