@@ -42,18 +42,23 @@ struct Outcome {
     int status = -1;
 };
 
+std::string Cli() {
+    const char* cli = std::getenv("MIRELVO_CLI");
+    return cli == nullptr ? std::string("mirelvo-cli") : std::string(cli);
+}
+
 // Runs mirelvo-cli with the arguments in a child that first calls `setup` (limits, user); when
 // `onLine` is given, it is called after each line of output while the CLI waits for the reader.
 Outcome RunChild(const std::string& arguments, const std::function<void()>& setup,
-                 const std::function<void(int line)>& onLine = {}) {
+                 const std::function<void(int line)>& onLine = {},
+                 const std::string& program = Cli()) {
     int fds[2];
     if (pipe(fds) != 0) {
         ADD_FAILURE() << "pipe";
         return {};
     }
     fcntl(fds[0], F_SETPIPE_SZ, 4096);
-    const std::string command =
-        "exec " + ShellQuote(std::getenv("MIRELVO_CLI")) + " convert --json " + arguments;
+    const std::string command = "exec " + ShellQuote(program) + " convert --json " + arguments;
     const pid_t child = fork();
     if (child == 0) {
         dup2(fds[1], STDOUT_FILENO);
@@ -172,6 +177,11 @@ TEST(Faults, FoldersThatCannotBeWritten) {
                                 fs::perms::group_exec | fs::perms::others_read |
                                 fs::perms::others_exec);
     const auto before = Tree(locked);
+    // A copy of the program that the unprivileged user can reach, wherever the build lies.
+    const fs::path program = dir.Path() / "mirelvo-cli";
+    fs::copy_file(Cli(), program);
+    fs::permissions(program, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
     // Without --genre the new name cannot be made; with it, the genre folder cannot.
     const struct {
         const char* options;
@@ -184,7 +194,8 @@ TEST(Faults, FoldersThatCannotBeWritten) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.options);
-        const Outcome run = RunChild(c.options + ShellQuote(locked.string()), AsNobody);
+        const Outcome run =
+            RunChild(c.options + ShellQuote(locked.string()), AsNobody, {}, program.string());
         EXPECT_EQ(run.status, 1);
         ASSERT_EQ(run.lines.size(), 1u);
         EXPECT_EQ(run.lines[0]["ok"], false);
